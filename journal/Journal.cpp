@@ -1,0 +1,364 @@
+#include "Journal.h"
+
+#include "JournalSchema.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+QAtomicInteger<quint64> g_connections;
+
+// Context columns are NOT NULL; an unknown value is stored empty.
+QVariant Text(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+bool Same(const FieldChange &change)
+{
+    return change.before == change.after && change.before.isNull() == change.after.isNull();
+}
+
+bool HasChanges(const JournalOperation &op)
+{
+    return std::any_of(op.changes.cbegin(), op.changes.cend(),
+                       [](const FieldChange &change) { return !Same(change); });
+}
+
+// The writer's offset east of UTC at `when`: its own for a time given with
+// an offset, the local one for a time given in UTC.
+int UtcOffset(const QDateTime &when)
+{
+    return when.timeSpec() == Qt::UTC ? when.toLocalTime().offsetFromUtc() : when.offsetFromUtc();
+}
+
+const char kOperationColumns[] =
+    "at_ms, utc_offset, computer, os_user, program, program_version, device_serial, "
+    "device_address, device_model, login_user, operation, source";
+
+}  // namespace
+
+QString Journal::DefaultPath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/qvt-config/journal.sqlite");
+}
+
+std::unique_ptr<Journal> Journal::Open(const QString &location, QString *error)
+{
+    std::unique_ptr<Journal> journal(new Journal);
+    journal->m_connection = QStringLiteral("qvt_journal_%1").arg(++g_connections);
+    const bool postgres = location.startsWith(QLatin1String("postgresql://")) ||
+                          location.startsWith(QLatin1String("postgres://"));
+    const bool opened =
+        postgres ? journal->OpenPostgres(location, error)
+                 : journal->OpenSqlite(location.isEmpty() ? DefaultPath() : location, error);
+    if (!opened) {
+        journal.reset();
+    }
+    return journal;
+}
+
+bool Journal::OpenSqlite(const QString &path, QString *error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("the journal cannot be opened: this user has no data directory");
+        return false;
+    }
+    const QFileInfo info(path);
+    m_where = info.absoluteFilePath();
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("%1 cannot be opened: its directory %2 cannot be created")
+                     .arg(m_where, info.absolutePath());
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    if (!m_db.isValid()) {
+        *error = QStringLiteral(
+                     "%1 cannot be opened: Qt SQL has no SQLite driver (Debian "
+                     "package libqt5sql5-sqlite)")
+                     .arg(m_where);
+        return false;
+    }
+    m_db.setDatabaseName(m_where);
+    // Another program's transaction is waited for rather than failed.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!m_db.open()) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(m_where, m_db.lastError().text());
+        return false;
+    }
+    if (!JournalSchema::Prepare(m_db, JournalSchema::Backend::Sqlite,
+                                JournalSchema::Steps(JournalSchema::Backend::Sqlite), m_where,
+                                error)) {
+        return false;
+    }
+    // Write-ahead logging: the window, qvt-cli and readers of the history
+    // share the file without blocking each other's reads. Set only once the
+    // file is known to be ours: it changes the file's header.
+    QSqlQuery mode(m_db);
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !mode.next() ||
+        mode.value(0).toString() != QLatin1String("wal")) {
+        *error = QStringLiteral("%1: write-ahead logging cannot be turned on: %2")
+                     .arg(m_where, mode.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool Journal::OpenPostgres(const QString &location, QString *error)
+{
+    m_postgres = true;
+    const QUrl url(location, QUrl::StrictMode);
+    m_where = url.isValid() ? url.toString(QUrl::RemovePassword) : QStringLiteral("the URL given");
+    const QString database = url.path().mid(1);
+    if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || database.contains('/')) {
+        *error = QStringLiteral(
+                     "%1 is not a PostgreSQL URL: postgresql://user:password@host:port/"
+                     "dbname")
+                     .arg(m_where);
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    if (!m_db.isValid()) {
+        *error = QStringLiteral(
+                     "%1 cannot be opened: Qt SQL has no PostgreSQL driver (Debian "
+                     "package libqt5sql5-psql)")
+                     .arg(m_where);
+        return false;
+    }
+    m_db.setHostName(url.host());
+    m_db.setPort(url.port(5432));
+    m_db.setUserName(url.userName());
+    m_db.setPassword(url.password());
+    m_db.setDatabaseName(database);
+    // A station server that is down is given up on soon: the device write
+    // the entries belong to has already happened.
+    m_db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    if (!m_db.open()) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(m_where, m_db.lastError().text());
+        return false;
+    }
+    return JournalSchema::Prepare(m_db, JournalSchema::Backend::Postgres,
+                                  JournalSchema::Steps(JournalSchema::Backend::Postgres), m_where,
+                                  error);
+}
+
+Journal::~Journal()
+{
+    m_insertOperation.reset();
+    m_insertEntry.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    if (!m_connection.isEmpty() && QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool Journal::Record(const JournalOperation &op, QString *error, qint64 *id)
+{
+    return Write(&op, 1, error, id);
+}
+
+bool Journal::RecordAll(const QVector<JournalOperation> &ops, QString *error)
+{
+    return Write(ops.constData(), ops.size(), error, nullptr);
+}
+
+bool Journal::Transaction(const char *statement, QString *error)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QLatin1String(statement))) {
+        return true;
+    }
+    *error = query.lastError().text();
+    return false;
+}
+
+bool Journal::Write(const JournalOperation *ops, int count, QString *error, qint64 *lastId)
+{
+    if (lastId) {
+        *lastId = 0;
+    }
+    if (std::none_of(ops, ops + count, HasChanges)) {
+        return true;
+    }
+    QString problem;
+    if (!m_insertOperation) {
+        m_insertOperation = std::make_unique<QSqlQuery>(m_db);
+        m_insertEntry = std::make_unique<QSqlQuery>(m_db);
+        if (!m_insertOperation->prepare(
+                QStringLiteral("INSERT INTO journal_operation (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?, ?)")
+                    .arg(QLatin1String(kOperationColumns))) ||
+            !m_insertEntry->prepare(QStringLiteral(
+                "INSERT INTO journal_entry (operation_id, field, old_value, new_value, result, "
+                "result_code) VALUES (?, ?, ?, ?, ?, ?)"))) {
+            problem =
+                (m_insertOperation->lastError().isValid() ? *m_insertOperation : *m_insertEntry)
+                    .lastError()
+                    .text();
+            m_insertOperation.reset();
+            m_insertEntry.reset();
+            *error = QStringLiteral("%1 cannot record: %2").arg(m_where, problem);
+            return false;
+        }
+    }
+    // SQLite: take the write lock at the start, so that a concurrent writer
+    // is waited for here instead of failing the transaction halfway.
+    bool ok = Transaction(m_postgres ? "BEGIN" : "BEGIN IMMEDIATE", &problem);
+    for (int i = 0; ok && i < count; ++i) {
+        const JournalOperation &op = ops[i];
+        if (!HasChanges(op)) {
+            continue;
+        }
+        const QDateTime when = op.when.isValid() ? op.when : QDateTime::currentDateTime();
+        const JournalContext &c = op.context;
+        QSqlQuery &insert = *m_insertOperation;
+        for (const QVariant &value :
+             {QVariant(when.toMSecsSinceEpoch()), QVariant(UtcOffset(when)), Text(c.computer),
+              Text(c.osUser), Text(c.program), Text(c.programVersion), Text(c.deviceSerial),
+              Text(c.deviceAddress), Text(c.deviceModel), Text(c.loginUser), Text(op.operation),
+              QVariant(SourceText(op.source))}) {
+            insert.addBindValue(value);
+        }
+        ok = insert.exec();
+        if (!ok) {
+            problem = insert.lastError().text();
+            break;
+        }
+        const qint64 id = insert.lastInsertId().toLongLong();
+        insert.finish();
+        for (const FieldChange &change : op.changes) {
+            if (Same(change)) {
+                continue;
+            }
+            QSqlQuery &entry = *m_insertEntry;
+            entry.addBindValue(id);
+            entry.addBindValue(change.field);
+            entry.addBindValue(change.before);
+            entry.addBindValue(change.after);
+            entry.addBindValue(ResultText(change.result));
+            entry.addBindValue(change.resultCode);
+            ok = entry.exec();
+            if (!ok) {
+                problem = QStringLiteral("%1: %2").arg(change.field, entry.lastError().text());
+                break;
+            }
+            entry.finish();
+        }
+        if (lastId) {
+            *lastId = id;
+        }
+    }
+    if (ok && Transaction("COMMIT", &problem)) {
+        return true;
+    }
+    QString ignored;
+    Transaction("ROLLBACK", &ignored);
+    if (lastId) {
+        *lastId = 0;
+    }
+    *error = QStringLiteral("%1 cannot record: %2").arg(m_where, problem);
+    return false;
+}
+
+QVector<JournalEntry> Journal::History(const JournalFilter &filter, QString *error)
+{
+    // The operations' conditions, then the entries'.
+    QString operations = QStringLiteral("1 = 1");
+    QVariantList values;
+    if (!filter.device.isEmpty()) {
+        // Each side of the OR has its index ending in the time.
+        operations += QStringLiteral(" AND (o.device_serial = ? OR o.device_address = ?)");
+        values << filter.device << filter.device;
+    }
+    if (filter.since.isValid()) {
+        operations += QStringLiteral(" AND o.at_ms >= ?");
+        values << filter.since.toMSecsSinceEpoch();
+    }
+    if (filter.until.isValid()) {
+        operations += QStringLiteral(" AND o.at_ms < ?");
+        values << filter.until.toMSecsSinceEpoch();
+    }
+    if (filter.operationId > 0) {
+        operations += QStringLiteral(" AND o.id = ?");
+        values << filter.operationId;
+    }
+    QString from = QStringLiteral("journal_operation o");
+    if (filter.limit > 0 && filter.field.isEmpty()) {
+        // The newest N entries lie in the newest N operations: sorting those
+        // beforehand spares sorting every entry of a device's history.
+        from = QStringLiteral(
+                   "(SELECT * FROM journal_operation o WHERE %1 ORDER BY o.at_ms DESC, "
+                   "o.id DESC LIMIT ?) o")
+                   .arg(operations);
+        operations = QStringLiteral("1 = 1");
+        values << filter.limit;
+    }
+    QString sql = QStringLiteral(
+                      "SELECT e.id, e.operation_id, o.%1, e.field, e.old_value, "
+                      "e.new_value, e.result, e.result_code FROM %2 "
+                      "JOIN journal_entry e ON e.operation_id = o.id WHERE %3")
+                      .arg(QString::fromLatin1(kOperationColumns)
+                               .replace(QStringLiteral(", "), QStringLiteral(", o.")),
+                           from, operations);
+    if (!filter.field.isEmpty() && filter.fieldPrefix) {
+        // Not LIKE: its wildcards would need escaping, and PostgreSQL's
+        // ordering of text under a locale makes a range unsafe.
+        sql += QStringLiteral(" AND substr(e.field, 1, ?) = ?");
+        values << filter.field.size() << filter.field;
+    } else if (!filter.field.isEmpty()) {
+        sql += QStringLiteral(" AND e.field = ?");
+        values << filter.field;
+    }
+    sql += QStringLiteral(" ORDER BY o.at_ms DESC, o.id DESC, e.id ASC");
+    if (filter.limit > 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        values << filter.limit;
+    }
+    QVector<JournalEntry> entries;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (const QVariant &value : values) {
+        query.addBindValue(value);
+    }
+    ok = ok && query.exec();
+    if (!ok) {
+        if (error) {
+            *error = QStringLiteral("%1 cannot be read: %2").arg(m_where, query.lastError().text());
+        }
+        return entries;
+    }
+    while (query.next()) {
+        JournalEntry e;
+        e.id = query.value(0).toLongLong();
+        e.operationId = query.value(1).toLongLong();
+        e.when = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
+        e.utcOffsetSeconds = query.value(3).toInt();
+        e.context = {query.value(4).toString(),  query.value(5).toString(),
+                     query.value(6).toString(),  query.value(7).toString(),
+                     query.value(8).toString(),  query.value(9).toString(),
+                     query.value(10).toString(), query.value(11).toString()};
+        e.operation = query.value(12).toString();
+        e.source = SourceFromText(query.value(13).toString());
+        e.change = {query.value(14).toString(), query.value(15).toString(),
+                    query.value(16).toString(), ResultFromText(query.value(17).toString()),
+                    query.value(18).toInt()};
+        entries.append(e);
+    }
+    if (error) {
+        error->clear();
+    }
+    return entries;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "JournalTypes.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+// The change journal's database: an SQLite file of the user's by default,
+// or a station's PostgreSQL database shared by every computer, with the same
+// tables (journal/JournalSchema.h) and the same queries.
+//
+// Threads: each Journal has a Qt SQL connection of its own, named uniquely,
+// and a Qt SQL connection may only be used from the thread that created it.
+// So a Journal is opened, used and destroyed in one thread; a thread that
+// needs the journal opens its own. Any number may be open in one process,
+// on the same file or server, and other processes may write the same file
+// at the same time: SQLite runs with write-ahead logging and waits up to
+// kBusyTimeoutMs for another writer before it gives up.
+class Journal final
+{
+public:
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    // `location`: empty for the default file (DefaultPath()), a file path, or
+    // "postgresql://user:password@host:port/dbname" (also "postgres://";
+    // the port defaults to 5432). Creates the tables in a new or empty
+    // database and migrates those of an older version. Refuses, without
+    // writing to it, a file that is not an SQLite database, a database with
+    // another application's tables and one of a newer version. Null on
+    // failure, with `error` naming the location (never the password).
+    static std::unique_ptr<Journal> Open(const QString &location, QString *error);
+
+    // ~/.local/share/qvt-config/journal.sqlite: the user's data directory
+    // the window keeps its alarm logs in, shared by qvt-cli; empty when the
+    // user has none.
+    static QString DefaultPath();
+
+    ~Journal();
+
+    // The location for messages: the file's path, or the URL without its password.
+    QString Where() const { return m_where; }
+    bool IsPostgres() const { return m_postgres; }
+
+    // Writes the operation in one transaction: all of its changes or, when
+    // any fails, none. Changes whose value before equals the one after are no
+    // entries and are left out; an operation without any other is not written
+    // (true, `id` 0). `id`, when given, gets the operation's number.
+    bool Record(const JournalOperation &op, QString *error, qint64 *id = nullptr);
+    // Several operations in one transaction, all or none: for bulk writers.
+    bool RecordAll(const QVector<JournalOperation> &ops, QString *error);
+
+    // The entries `filter` selects, newest operation first, each operation's
+    // changes in the order they were recorded. Empty with `error` set when
+    // the database cannot be read.
+    QVector<JournalEntry> History(const JournalFilter &filter, QString *error = nullptr);
+
+private:
+    Journal() = default;
+    Q_DISABLE_COPY(Journal)
+
+    bool OpenSqlite(const QString &path, QString *error);
+    bool OpenPostgres(const QString &url, QString *error);
+    bool Write(const JournalOperation *ops, int count, QString *error, qint64 *lastId);
+    bool Transaction(const char *statement, QString *error);
+
+    QString m_connection;
+    QString m_where;
+    bool m_postgres = false;
+    QSqlDatabase m_db;
+    // Prepared once: parsing them again for every operation costs more than
+    // the insert.
+    std::unique_ptr<QSqlQuery> m_insertOperation;
+    std::unique_ptr<QSqlQuery> m_insertEntry;
+};
