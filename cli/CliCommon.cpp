@@ -1,6 +1,7 @@
 #include "CliCommon.h"
 
 #include "DeviceSession.h"
+#include "DeviceTables.h"
 #include "ParamField.h"
 #include "ParamsFile.h"
 #include "TextForms.h"
@@ -34,6 +35,13 @@ const char kDeviceHelp[] =
     "  -u, --user U         admin (the default) or guest\n"
     "  -p, --password P     the user's password (else $QVT_PASSWORD)\n";
 
+// In the help of the commands that use the change journal.
+#define QVT_JOURNAL_HELP                                                         \
+    "  --journal LOCATION   the change journal: an SQLite file or a\n"           \
+    "                       postgresql://user:password@host:port/db URL (else\n" \
+    "                       $QVT_JOURNAL, else ~/.local/share/qvt-config/\n"     \
+    "                       journal.sqlite)\n"
+
 const Command kCommands[] = {
     {"export", "qvt-cli export A [--user U] --password P [-o FILE]",
      "Reads every parameter of the device and writes the parameter file that the\n"
@@ -41,10 +49,11 @@ const Command kCommands[] = {
      "  -o, --output FILE    the file (replaced only once complete); - or none:\n"
      "                       standard output\n",
      Export},
-    {"import", "qvt-cli import A --password P FILE",
+    {"import", "qvt-cli import A --password P [--journal LOCATION] FILE",
      "Checks FILE (- for standard input) like the tool's File > Import...: the\n"
      "device's model, then every value of every page, before anything is written;\n"
-     "then writes the pages in the tool's order and prints one line per page.\n",
+     "then writes the pages in the tool's order and prints one line per page.\n"
+     "Each changed field goes to the change journal as operation 'import FILE'.\n" QVT_JOURNAL_HELP,
      Import},
     {"diff", "qvt-cli diff FILE1 FILE2 | qvt-cli diff A --password P FILE",
      "Prints every parameter whose value differs, as 'path: old -> new': between\n"
@@ -73,6 +82,27 @@ const Command kCommands[] = {
      "  --json               one JSON object per line instead\n"
      "  --count N            stop after exactly N events\n",
      Monitor},
+    {"history",
+     "qvt-cli history [--device D] [--since DATE] [--until DATE] [--field PATH]\n"
+     "                [--json] [--journal LOCATION]\n"
+     "       qvt-cli history --revert ID [--yes] [-a A] --password P",
+     "Prints the change journal, newest first, one line per changed field: time\n"
+     "(local), operation number, device, user, operation, 'field: before ->\n"
+     "after' and the result (taken, refused, not reached).\n"
+     "  --device D           a device's serial number or address\n"
+     "  --since DATE         from DATE on: YYYY-MM-DD (its start) or\n"
+     "                       YYYY-MM-DDTHH:MM[:SS], local time\n"
+     "  --until DATE         before DATE; a day without a time means the end of\n"
+     "                       that day\n"
+     "  --field PATH         one field; a PATH ending in / every field below it\n"
+     "  --json               one JSON object per line\n"
+     "  --revert ID          write back the values operation ID found, to the\n"
+     "                       device it wrote to (or A, which must have the same\n"
+     "                       serial number), after showing them and asking;\n"
+     "                       journaled as 'revert ID'. Network, notification and\n"
+     "                       password changes are not reverted\n"
+     "  --yes                do not ask\n" QVT_JOURNAL_HELP,
+     History},
 };
 
 const Command *FindCommand(const QString &name)
@@ -107,9 +137,9 @@ std::atomic<bool> &StopRequested()
     return stop;
 }
 
-int DeviceLogin::Open(Io &io, const Options &options)
+int DeviceLogin::Open(Io &io, const Options &options, const QString &given)
 {
-    const QString address = options.Address();
+    const QString address = given.isEmpty() ? options.Address() : given;
     quint32 parsed = 0;
     if (address.isEmpty() || !ParseAddress(address, &parsed)) {
         return io.Fail(kUsage, address.isEmpty()
@@ -149,6 +179,23 @@ int DeviceLogin::Open(Io &io, const Options &options)
     }
     productType = static_cast<int>(code);
     return kOk;
+}
+
+QString DeviceLogin::SerialText() const
+{
+    return serial.size() == 8
+               ? SerialNumberText(reinterpret_cast<const quint8 *>(serial.constData()))
+               : QString();
+}
+
+JournalContext DeviceLogin::Context() const
+{
+    JournalContext context = LocalJournalContext(QStringLiteral("qvt-cli"));
+    context.deviceSerial = SerialText();
+    context.deviceAddress = m_address;
+    context.deviceModel = EnglishModelName(static_cast<quint32>(productType));
+    context.loginUser = m_user == 1 ? QStringLiteral("guest") : QStringLiteral("admin");
+    return context;
 }
 
 int DeviceLogin::Failed(Io &io, const QString &failure) const

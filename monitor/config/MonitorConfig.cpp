@@ -102,6 +102,23 @@ QString Poll(const QString &what, const QString &text, double *seconds)
     return QString();
 }
 
+QString Snapshot(const QString &what, const QString &text, double *minutes)
+{
+    static const QRegularExpression decimal(
+        QRegularExpression::anchoredPattern("[0-9]{1,5}(\\.[0-9]{1,6})?"));
+    const double value = text.toDouble();
+    if (!decimal.match(text).hasMatch() ||
+        (value != 0 && (value < kMonitorShortestSnapshot || value > kMonitorLongestSnapshot))) {
+        return QStringLiteral("%1 is minutes from %2 to %3, or 0 for none, not %4")
+            .arg(what)
+            .arg(kMonitorShortestSnapshot)
+            .arg(kMonitorLongestSnapshot)
+            .arg(Quoted(text));
+    }
+    *minutes = value;
+    return QString();
+}
+
 QString User(const QString &what, const QString &text, int *user)
 {
     if (text == QLatin1String("guest") || text == QLatin1String("admin")) {
@@ -117,6 +134,7 @@ namespace {
 const char kHelp[] =
     "usage: qvt-monitord [--config FILE] [--listen ADDRESS:PORT] [--notify-port N]\n"
     "                    [--logs DIR] [--user guest|admin] [--poll SECONDS]\n"
+    "                    [--snapshot MINUTES] [--journal LOCATION]\n"
     "                    [--device NAME=IPv4]...\n"
     "\n"
     "Watches every QVT change-over switch of a station: logs in to each, reads\n"
@@ -138,6 +156,13 @@ const char kHelp[] =
     "                       that name none of their own\n"
     "  --poll SECONDS       between two status reads of a device, 0.2 to 3600,\n"
     "                       decimals allowed (default 1)\n"
+    "  --snapshot MINUTES   between two reads of each device's whole parameter\n"
+    "                       file, whose changes made outside the tool go to the\n"
+    "                       change journal; decimals allowed, 0 for none\n"
+    "                       (default 15)\n"
+    "  --journal LOCATION   the change journal: an SQLite file or a\n"
+    "                       postgresql://user:password@host:port/db URL\n"
+    "                       (default ~/.local/share/qvt-config/journal.sqlite)\n"
     "  --device NAME=IPv4   one more device, with the password $QVT_PASSWORD;\n"
     "                       NAME: 1 to 64 of A-Z a-z 0-9 . _ -, not starting\n"
     "                       with \".\"\n"
@@ -148,7 +173,8 @@ const char kHelp[] =
     "in $QVT_PASSWORD. A file that holds one must not be readable by other\n"
     "users (its group may read it). Any error stops the start with one line.\n";
 
-const char *const kSingleOptions[] = {"config", "listen", "notify-port", "logs", "user", "poll"};
+const char *const kSingleOptions[] = {"config", "listen", "notify-port", "logs",
+                                      "user",   "poll",   "snapshot",    "journal"};
 
 MonitorStart Refuse(QString *text, const QString &why)
 {
@@ -178,6 +204,13 @@ QString ApplyOptions(const QCommandLineParser &parser, int user, const QProcessE
     }
     if (bad.isEmpty() && given("poll")) {
         bad = MonitorCheck::Poll(QStringLiteral("--poll"), value("poll"), &config->pollSeconds);
+    }
+    if (bad.isEmpty() && given("snapshot")) {
+        bad = MonitorCheck::Snapshot(QStringLiteral("--snapshot"), value("snapshot"),
+                                     &config->snapshotMinutes);
+    }
+    if (given("journal")) {
+        config->journal = value("journal");
     }
     if (bad.isEmpty() && given("logs") && value("logs").isEmpty()) {
         bad = QStringLiteral("--logs is empty");
