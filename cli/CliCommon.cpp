@@ -36,11 +36,12 @@ const char kDeviceHelp[] =
     "  -p, --password P     the user's password (else $QVT_PASSWORD)\n";
 
 // In the help of the commands that use the change journal.
-#define QVT_JOURNAL_HELP                                                         \
-    "  --journal LOCATION   the change journal: an SQLite file or a\n"           \
-    "                       postgresql://user:password@host:port/db URL (else\n" \
-    "                       $QVT_JOURNAL, else ~/.local/share/qvt-config/\n"     \
-    "                       journal.sqlite)\n"
+#define QVT_JOURNAL_HELP                                                        \
+    "  --journal LOCATION   the change journal: an SQLite file or a\n"          \
+    "                       postgresql://user@host:port/db URL, its password\n" \
+    "                       from ~/.pgpass or $PGPASSFILE (one in the URL is\n" \
+    "                       visible to other users); else $QVT_JOURNAL, else\n" \
+    "                       ~/.local/share/qvt-config/journal.sqlite\n"
 
 const Command kCommands[] = {
     {"export", "qvt-cli export A [--user U] --password P [-o FILE]",
