@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTranslator>
 
 namespace {
@@ -38,12 +39,17 @@ private slots:
     void tiles();
     void filters();
     void serviceStoppedAndStarted();
+    void closedAndOpened();
+    void names_data();
+    void names();
     void doubleClickOpensLogin();
     void badAnswers_data();
     void badAnswers();
     void alarmNamesInChinese_data();
     void alarmNamesInChinese();
-    void silentService();
+    void tricklingService();
+    void refusedAccess_data();
+    void refusedAccess();
     void httpsWithPassword_data();
     void httpsWithPassword();
     void cleanupTestCase();
@@ -71,6 +77,7 @@ private:
     quint16 m_port = 0;
     QString m_url;
     std::unique_ptr<StationWindow> m_station;
+    bool m_tls = false;  // the service runs with TLS and a password
 };
 
 void TestStation::StartService(const QStringList &more)
@@ -98,7 +105,16 @@ void TestStation::StartService(const QStringList &more)
 
 void TestStation::initTestCase()
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The offscreen platform's word on every fixed-size dialog, and nothing
+    // else, is left out.
+    static QtMessageHandler next = nullptr;
+    next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.contains(QLatin1String("propagateSizeHints")) &&
+                !text.contains(QLatin1String("does not support raise()"))) {
+                next(type, context, text);
+            }
+        });
     m_notify = FreeUdpPort();
     const QString base = LoopbackText(TestLoopback({kDevicePort}, kFleet));
     m_fleet.start(QStringLiteral(QVT_DEVSIM_PATH),
@@ -176,7 +192,7 @@ void TestStation::tiles()
     QCOMPARE(Line("edit-2"), QStringLiteral("Notifications not routed to the service"));
     QCOMPARE(Painted("cam-2").name(), green);
     QCOMPARE(Line("cam-2"), QStringLiteral("No active alarm"));
-    QVERIFY(Tile("cam-10").data(StationModel::ModelRole).toString().startsWith("QVT"));
+    QTRY_VERIFY(Tile("cam-10").data(StationModel::ModelRole).toString().startsWith("QVT"));
     QCOMPARE(Tile("cam-10").data(StationModel::AddressRole).toString(), m_addresses[2]);
     QVERIFY(m_station->Form().labelCounts->text().contains("1 not routed, 4 fine"));
 
@@ -255,7 +271,7 @@ void TestStation::serviceStoppedAndStarted()
     QCOMPARE(Shown().size(), 5);
     QVERIFY(Tile("cam-1").data(StationModel::StaleRole).toBool());
     QVERIFY(Tile("cam-1").data(Qt::ToolTipRole).toString().contains("Not current"));
-    QVERIFY(Painted("cam-1") != Expected(StationStatus::Fine));
+    QCOMPARE(Painted("cam-1").name(), Expected(StationStatus::Fine).lighter(160).name());
 
     Fleet("@0 system 15 on");  // PS1 Fail while nobody watched
     StartService();
@@ -264,6 +280,54 @@ void TestStation::serviceStoppedAndStarted()
     QVERIFY(!Tile("cam-1").data(StationModel::StaleRole).toBool());
     QCOMPARE(Painted("cam-1").name(), Expected(StationStatus::Alarm).name());
     Fleet("@0 system 15 off");
+}
+
+// Closed, the window reads nothing; opened again, it shows its last tiles
+// as not current until the service it read answers, whatever was typed in
+// the fields meanwhile without Read.
+void TestStation::closedAndOpened()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->Form().labelState->text().startsWith("Read from"), kWaitMs);
+    m_station->hide();
+    QVERIFY(!m_station->Feed().IsRunning());
+    QVERIFY(Tile("cam-1").data(StationModel::StaleRole).toBool());
+    m_station->Form().lineEditUrl->setText(QStringLiteral("http://127.0.0.1:9"));
+    m_station->show();
+    QCOMPARE(m_station->Feed().ListUrl().port(), int(m_port));
+    QVERIFY2(m_station->Form().labelState->text().contains("again; the tiles are its answer"),
+             qPrintable(m_station->Form().labelState->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(!Tile("cam-1").data(StationModel::StaleRole).toBool(), kWaitMs);
+    QVERIFY(m_station->Form().labelState->text().startsWith("Read from"));
+    m_station->Form().lineEditUrl->setText(m_url);
+}
+
+void TestStation::names_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::newRow("numbers as numbers") << "cam-2"
+                                        << "cam-10";
+    QTest::newRow("beyond 64 bits") << "x1"
+                                    << "x18446744073709551616";
+    QTest::newRow("longer run, larger") << "a99999999999999999999z"
+                                        << "a100000000000000000000b";
+    QTest::newRow("case aside") << "Alpha"
+                                << "beta";
+    QTest::newRow("shorter first") << "studio"
+                                   << "studio-1";
+    QTest::newRow("leading zeros, then told apart") << "a05"
+                                                    << "a5";
+    QTest::newRow("same but case") << "A5"
+                                   << "a5";
+}
+
+void TestStation::names()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QVERIFY(CompareStationNames(a, b) < 0);
+    QVERIFY(CompareStationNames(b, a) > 0);
+    QCOMPARE(CompareStationNames(a, a), 0);
 }
 
 void TestStation::doubleClickOpensLogin()
@@ -325,7 +389,15 @@ void TestStation::doubleClickOpensLogin()
     }
     QCOMPARE(m_window->Link().Address(), m_addresses[0]);
     QVERIFY(m_window->IsAlive());
-    // Yes: the session ends and the login of the other one follows.
+    // Yes, then the login cancelled: the session goes on.
+    {
+        ModalScript script({ModalScript::Button(QMessageBox::Yes), ModalScript::Reject()});
+        doubleClick(1);
+        QTRY_VERIFY(script.Done());
+    }
+    QCOMPARE(m_window->Link().Address(), m_addresses[0]);
+    QVERIFY(m_window->IsAlive());
+    // Yes and OK: the session ends and the login of the other one follows.
     {
         ModalScript script(
             {ModalScript::Button(QMessageBox::Yes), LoginAs(m_addresses[1], kUserGuest, "guest")});
@@ -401,22 +473,80 @@ void TestStation::alarmNamesInChinese()
     QCOMPARE(translated, shown);
 }
 
-// A service that takes the connection and never answers: given up after
-// the time-out, said, and tried again.
-void TestStation::silentService()
+// A service that answers a byte at a time: given up once the whole answer
+// has not come within the time-out, said, and tried again.
+void TestStation::tricklingService()
 {
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress(m_host), 0));
+    QTcpServer trickling;
+    QVERIFY(trickling.listen(QHostAddress(m_host), 0));
+    QTimer drip;
+    QList<QTcpSocket *> clients;
+    connect(&trickling, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *client = trickling.nextPendingConnection();
+        client->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+            "Content-Length: 100000\r\n\r\n[");
+        clients << client;
+    });
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (QTcpSocket *client : clients) {
+            client->write(" ");
+        }
+    });
+    drip.start(500);
     StationFeed feed;
     QSignalSpy failed(&feed, &StationFeed::Failed);
-    QVERIFY(feed.Start({QUrl(QStringLiteral("http://%1:%2").arg(m_host).arg(silent.serverPort())),
-                        {},
-                        {},
-                        {}})
-                .isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(
+        feed.Start({QUrl(QStringLiteral("http://%1:%2").arg(m_host).arg(trickling.serverPort())),
+                    {},
+                    {},
+                    {}})
+            .isEmpty());
     QVERIFY(failed.wait(StationFeed::kTimeoutMs + 3000));
-    QCOMPARE(failed.first().first().toString(), QStringLiteral("no answer within 4 s"));
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("no whole answer within 4 s"));
+    QVERIFY(clock.elapsed() >= StationFeed::kTimeoutMs);
     QVERIFY(feed.IsRunning());
+}
+
+void TestStation::refusedAccess_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not http") << "ftp://127.0.0.1:21"
+                              << ""
+                              << "Enter the service's address as http://host:port or "
+                                 "https://host:port.";
+    QTest::newRow("no host") << "http://:9731"
+                             << ""
+                             << "Enter the service's address as http://host:port or "
+                                "https://host:port.";
+    QTest::newRow("password in the address")
+        << "https://desk:secret@127.0.0.1:9731"
+        << ""
+        << "Put the user and password in their fields, not in the address.";
+    QTest::newRow("CA file without a certificate")
+        << "https://127.0.0.1:9731" << QString::fromLatin1(QVT_DEVSIM_PATH)
+        << QStringLiteral("%1 holds no PEM certificate.").arg(QLatin1String(QVT_DEVSIM_PATH));
+}
+
+// Nothing is read, and nothing kept in the settings, from an access that
+// cannot be used.
+void TestStation::refusedAccess()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, caFile);
+    QFETCH(QString, said);
+    StationWindow station;
+    station.Form().lineEditUrl->setText(url);
+    station.Form().lineEditCaFile->setText(caFile);
+    const QString before = Settings().StationUrl();
+    station.OnRead();
+    QVERIFY(!station.Feed().IsRunning());
+    QCOMPARE(station.Form().labelState->text(), said);
+    QCOMPARE(Settings().StationUrl(), before);
 }
 
 void TestStation::httpsWithPassword_data()
@@ -441,7 +571,8 @@ void TestStation::httpsWithPassword()
     QFETCH(QString, password);
     QFETCH(bool, caFile);
     QFETCH(QString, said);
-    if (QTest::currentDataTag() == QLatin1String("no password")) {
+    if (!m_tls) {
+        m_tls = true;
         m_monitord.terminate();
         QVERIFY(m_monitord.waitForFinished(10000));
         const QString tls = WebFiles::MakeCertificates(m_dir.path(), m_host);
